@@ -48,10 +48,11 @@ int64_t RecentSecond(int count) {
   return std::time(nullptr) - count / 2 - 3600;
 }
 
-std::vector<std::string> Brenwatch(const std::string& url, const std::string& log, const TempDir& dir,
-                                   std::vector<std::string> more = {}) {
-  std::vector<std::string> argv = {BRENWATCH_PATH, "--influx", url, "--tag", "host=lab3",
-                                   "--state", dir.Path("ship.state"), log};
+std::vector<std::string> Brenwatch(const std::string& url, const std::string& log,
+                                   const TempDir& dir, std::vector<std::string> more = {}) {
+  std::vector<std::string> argv = {
+      BRENWATCH_PATH,         "--influx", url, "--tag", "host=lab3", "--state",
+      dir.Path("ship.state"), log};
   argv.insert(argv.end() - 1, more.begin(), more.end());
   return argv;
 }
@@ -101,7 +102,8 @@ TEST_P(ShipToBothTest, BrenwatchKilledAndRestartedOnItsState) {
     follower.Signal(SIGKILL);
     follower.Wait();
   }
-  RunResult rest = RunProgram(Brenwatch(server_->WriteUrl(), file, dir, {"--once"}), {}, {}, kUtc, 120000);
+  RunResult rest =
+      RunProgram(Brenwatch(server_->WriteUrl(), file, dir, {"--once"}), {}, {}, kUtc, 120000);
   EXPECT_EQ(rest.status, 0) << rest.err;
   EXPECT_EQ(server_->Points(), log.points);
 }
@@ -147,12 +149,14 @@ TEST_F(ShipToInfluxTest, ARefusedPointGoesToTheRejectedFileAndTheRestIsStored) {
   std::string late = "2025-01-13\t00:00:00\t4.5\r\n";
   influx.Write("temperature,host=lab3,sensor=fridge2 value=\"door open\" 1736726400500");
   std::string file = dir.Write("fridge2.txt", log.text + late);
-  RunResult run = RunProgram(Brenwatch(influx.WriteUrl(), file, dir, {"--once"}), {}, {}, kUtc, 120000);
+  RunResult run =
+      RunProgram(Brenwatch(influx.WriteUrl(), file, dir, {"--once"}), {}, {}, kUtc, 120000);
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find("refused 1 point"), std::string::npos) << run.err;
   std::string rejected = ReadWholeFile(dir.Path("ship.state.rejected"));
   EXPECT_NE(rejected.find("field type conflict"), std::string::npos) << rejected;
-  EXPECT_NE(rejected.find("\ntemperature,host=lab3,sensor=fridge2 value=4.5 1736726400000\n"), std::string::npos)
+  EXPECT_NE(rejected.find("\ntemperature,host=lab3,sensor=fridge2 value=4.5 1736726400000\n"),
+            std::string::npos)
       << rejected;
   EXPECT_EQ(influx.Points(), log.points);  // the string point is no pair of numbers
 }
@@ -165,18 +169,21 @@ TEST_F(ShipToInfluxTest, WrongCredentialsSaySoAndNothingIsLost) {
   std::string file = dir.Write("fridge2.txt", log.text);
   std::string token = dir.Write("token", "admin:wrong-secret\n");
 
-  RunResult in_url = RunProgram(Brenwatch("http://admin:right@127.0.0.1:1/write?db=lab", file, dir), {}, {}, kUtc);
+  RunResult in_url =
+      RunProgram(Brenwatch("http://admin:right@127.0.0.1:1/write?db=lab", file, dir), {}, {}, kUtc);
   EXPECT_EQ(in_url.status, 2);
   EXPECT_NE(in_url.err.find("--token-file"), std::string::npos) << in_url.err;
   EXPECT_EQ(in_url.err.find("right"), std::string::npos) << in_url.err;
 
   SpawnOptions options;
   options.env = kUtc;
-  Child refused(Brenwatch(influx.WriteUrl(), file, dir, {"--from-start", "--token-file", token}), options);
+  Child refused(Brenwatch(influx.WriteUrl(), file, dir, {"--from-start", "--token-file", token}),
+                options);
   std::this_thread::sleep_for(std::chrono::seconds(3));
   refused.Signal(SIGTERM);
   EXPECT_EQ(refused.Wait(), 0);
-  EXPECT_NE(refused.err().find("refused the credentials (401, token file " + token + ")"), std::string::npos)
+  EXPECT_NE(refused.err().find("refused the credentials (401, token file " + token + ")"),
+            std::string::npos)
       << refused.err();
   EXPECT_EQ(refused.err().find("wrong-secret"), std::string::npos);
   EXPECT_TRUE(influx.Points().empty());
@@ -184,7 +191,8 @@ TEST_F(ShipToInfluxTest, WrongCredentialsSaySoAndNothingIsLost) {
   dir.Write("token", "admin:right\n");
   // Alarms go on beside the shipping, and say so in the exit status.
   RunResult right = RunProgram(
-      Brenwatch(influx.WriteUrl(), file, dir, {"--once", "--token-file", token, "--high", "50"}), {}, {}, kUtc, 60000);
+      Brenwatch(influx.WriteUrl(), file, dir, {"--once", "--token-file", token, "--high", "50"}),
+      {}, {}, kUtc, 60000);
   EXPECT_EQ(right.status, 4) << right.err;
   EXPECT_NE(right.out.find(",raise,high,50.25,50\n"), std::string::npos) << right.out;
   EXPECT_EQ(influx.Points(), log.points);
